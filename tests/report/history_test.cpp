@@ -162,6 +162,7 @@ TEST(History, TellsWhatIsWrongInALine) {
       {{"drop", "--database", place}, "there is no drop"},
       {{"list", "--database", "postgresql://a:secret@/x?host=/nowhere"}, "postgresql:///x"},
       {{"list", "--database", "postgresql://a%zz/x"}, "no URL"},
+      {{"list", "--database", "postgresql://a/x?b\n=c"}, "a blank or quote in it"},
       {{"list", "--database", "postgresql://a:secret%zz@host/x"}, "postgresql://host/x: no URL"},
   };
   for (const auto& c : cases) {
